@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <map>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -69,6 +70,25 @@ TEST(LocalFile, FoldersPipesAndDevicesAreNotRead) {
        {folder.URL("pipe"), folder.URL("."), std::string("file:///dev/zero")}) {
     EXPECT_EQ(loaded(XQueryLoading(), URL), "(nothing: not a regular file)") << URL;
   }
+}
+
+// To open one can have effects: whoever waits to write into a pipe goes on.
+TEST(LocalFile, WhatIsNoFileIsNotEvenOpened) {
+  TestFolder folder;
+  ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+  folder.write("file", "x");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, folder.path().c_str(), IN_OPEN), 0);
+  XQueryLoading below;
+  below.policy = XQueryLoadingPolicy::denyAll().allowFilesBelow(folder.path());
+  char events[4096];
+  for (const XQueryLoading& loading : {XQueryLoading(), below}) {
+    EXPECT_EQ(loaded(loading, folder.URL("pipe")), "(nothing: not a regular file)");
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was opened";
+    EXPECT_EQ(loaded(loading, folder.URL("file")), "x");
+    EXPECT_GT(::read(watch, events, sizeof events), 0) << "the test sees what is opened";
+  }
+  ::close(watch);
 }
 
 TEST(LocalFile, LongerThanAllowedIsNothing) {
@@ -228,6 +248,89 @@ TEST_F(Server, EndlessHeadersAreCutOff) {
     }
   });
   EXPECT_NE(failure("/a"), "none");
+}
+
+TEST_F(Server, AHeaderLineTooLongIsNothing) {
+  server.answer("/a", 200, "X-Long: " + std::string(300'000, 'x') + "\r\n", "<a/>");
+  EXPECT_EQ(failure("/a"), "more bytes than allowed");
+}
+
+// --- which servers -------------------------------------------------------------------------------
+
+TEST_F(Server, AForbiddenAddressIsNotConnectedTo) {
+  server.answer("/a", "text/plain", "x");
+  loading.policy.forbidAddresses(XQueryAddressKind::Private)
+      .forbidAddresses(XQueryAddressKind::LinkLocal)
+      .forbidAddresses(XQueryAddressKind::Special);
+  EXPECT_EQ(failure("/a"), "none");
+  loading.policy.forbidAddresses(XQueryAddressKind::Loopback);
+  EXPECT_EQ(failure("/a"), "its address is not allowed");
+  EXPECT_EQ(server.requests("/a"), 1);
+}
+
+// What counts is the address, by whatever name.
+TEST_F(Server, NamesDoNotHideAnAddress) {
+  server.answer("/a", "text/plain", "x");
+  std::string byName = server.URL("/a");
+  byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+  EXPECT_EQ(loaded(loading, byName), "x");
+  loading.policy.forbidLocalAddresses();
+  EXPECT_EQ(loaded(loading, byName), "(nothing: its address is not allowed)");
+  for (const auto* name : {"127.1", "0x7f000001", "2130706433", "017700000001"}) {
+    std::string URL = server.URL("/a");
+    URL.replace(URL.find("127.0.0.1"), 9, name);
+    EXPECT_TRUE(isNothing(loaded(loading, URL))) << name;
+  }
+  EXPECT_EQ(server.requests("/a"), 1);
+}
+
+TEST_F(Server, AProxyDoesNotHideAnAddress) {
+  HTTPServer proxy;
+  const std::string target = "http://10.0.0.1/";
+  ::setenv("http_proxy", proxy.URL("").c_str(), 1);
+  ::unsetenv("no_proxy");
+  loading.policy.forbidLocalAddresses();
+  EXPECT_EQ(loaded(loading, target), "(nothing: its address is not allowed)");
+  ::unsetenv("http_proxy");
+  ::setenv("no_proxy", "*", 1);
+  EXPECT_EQ(proxy.requests(), 0);
+}
+
+TEST_F(Server, RedirectsLeadToAllowedHostsOnly) {
+  std::string elsewhere = server.URL("/b");
+  elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
+  server.redirect("/a", elsewhere);
+  server.answer("/b", "text/plain", "x");
+  EXPECT_EQ(failure("/a"), "none");
+  loading.policy.allowHost("127.0.0.1");
+  EXPECT_NE(failure("/a"), "none");
+  loading.policy.allowHost("localhost");
+  EXPECT_EQ(failure("/a"), "none");
+}
+
+TEST_F(Server, CredentialsAreNotShown) {
+  loading.policy = XQueryLoadingPolicy::denyAll().allowScheme("http").allowHost("127.0.0.1");
+  server.redirect("/a", "http://user:secret@elsewhere.example/b?c@d");
+  ::setenv("XQUERY_LOG", "1", 1);
+  testing::internal::CaptureStderr();
+  std::string URL = server.URL("/a");
+  const std::string why = loaded(loading, URL.insert(URL.find("127"), "me:hidden@"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  ::unsetenv("XQUERY_LOG");
+  EXPECT_EQ(why, "(nothing: redirected to http://elsewhere.example/b?c@d, which is not allowed)");
+  EXPECT_NE(log.find("cannot load http://127.0.0.1"), log.npos) << log;
+  EXPECT_EQ(log.find("secret"), log.npos) << log;
+  EXPECT_EQ(log.find("hidden"), log.npos) << log;
+}
+
+TEST(Credentials, AreLeftOutOfUrls) {
+  EXPECT_EQ(withoutCredentials("http://a:b@h/p"), "http://h/p");
+  EXPECT_EQ(withoutCredentials("http://a@h"), "http://h");
+  EXPECT_EQ(withoutCredentials("http://a:b@[::1]:8/@"), "http://[::1]:8/@");
+  for (const auto* URL :
+       {"http://h/a@b", "http://h?a@b", "http://h#a@b", "urn:a@b", "", "a@b", "mailto:a@b//c"}) {
+    EXPECT_EQ(withoutCredentials(URL), URL);
+  }
 }
 
 // What goes on for ever is given up long before the 60 seconds that hold without a setting. Only
